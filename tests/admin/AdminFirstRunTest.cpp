@@ -119,6 +119,21 @@ TEST_F(AdminFirstRunTest, NoPicksAnotherCatalogueWhichTheSettingsThenName) {
     EXPECT_EQ(program->loadedSetupWindow()->txtDatabaseLocation->text().toStdString(), other.string());
 }
 
+TEST_F(AdminFirstRunTest, AServerStringWithAPasswordIsNeitherShownNorOfferedForCreation) {
+    std::filesystem::create_directories(folder / "data");
+    folder.write("Portico.ini", "[Database]\nDatabasePath=postgresql://admin:s3cret@db.example/portico\n");
+    dialogs.answerMessage(MessageAnswer::Cancel);
+
+    EXPECT_FALSE(start());
+
+    const ShownMessage refused{"Invalid Path sent to property\n\nThe connection string carries a password, which the "
+                               "settings file must not hold (keep it in ~/.pgpass or a pg_service.conf entry) "
+                               "(DatabasePath in " + settings() + ").\n\nChoose a catalogue file?",
+                               "Question", MessageIcon::Question, MessageButtons::OKCancel};
+    EXPECT_EQ(dialogs.messages(), std::vector<ShownMessage>{refused});
+    EXPECT_EQ(dialogs.messages().front().text.find("s3cret"), std::string::npos);
+}
+
 TEST_F(AdminFirstRunTest, AFileThatIsNotACatalogueIsNamedAndAnotherMayBeChosen) {
     folder.write("data/Portico.mdb", "Not a database at all, just some text that someone saved here.");
     const auto other = folder / "data" / "Other.mdb";
